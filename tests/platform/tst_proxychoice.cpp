@@ -1,120 +1,101 @@
 // SPDX-License-Identifier: MIT
 #include "platform/proxychoice.h"
+#include "support/rows.h"
 #include "support/testregistry.h"
 
-#include <QTest>
 #include <QUrl>
 
 using namespace kestrune;
+using namespace kestrune::test;
+using namespace Qt::StringLiterals;
 
 class ProxyChoiceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void readsProxyAddresses_data();
-    void readsProxyAddresses();
-    void exemptsHosts_data();
-    void exemptsHosts();
-    void theEnvironmentServesWhereTheSystemNamesNone();
-};
-
-void ProxyChoiceTest::readsProxyAddresses_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("proxy"); // type, user, password, host, port; empty when absent
-    QTest::addColumn<bool>("remoteNames");
-    const auto row = [](const char *value, const char *proxy, bool remoteNames = true) {
-        QTest::newRow(value) << QString::fromLatin1(value) << QString::fromLatin1(proxy) << remoteNames;
-    };
-    row("socks5h://127.0.0.1:7890", "socks||127.0.0.1|7890|");
-    row("socks5://me:p%40ss@proxy.lan:1081/", "socks|me:p@ss|proxy.lan|1081|", false);
-    row("socks://[::1]", "socks||::1|1080|");
-    row("http://proxy.lan", "http||proxy.lan|3128|");
-    row("proxy.lan:8080", "http||proxy.lan|8080|");
-    row("  http://u@h:1  ", "http|u|h|1|");
-    row("https://proxy.lan:443", "");
-    row("socks4://proxy.lan:1080", "");
-    row("http://", "");
-    row("http://h:99999", "");
-    row("://", "");
-}
-
-void ProxyChoiceTest::readsProxyAddresses()
-{
-    QFETCH(QString, value);
-    QFETCH(QString, proxy);
-    QFETCH(bool, remoteNames);
-    const auto found = parseProxy(value, true);
-    QString described;
-    if (found) {
-        QString user = found->user();
-        if (!found->password().isEmpty())
-            user += u':' + found->password();
-        described = QStringLiteral("%1|%2|%3|%4|")
-                        .arg(found->type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("socks")
-                                                                         : QStringLiteral("http"),
-                             user, found->hostName(), QString::number(found->port()));
+    void readsProxyAddresses()
+    {
+        const struct
+        {
+            const char *name;  // the value
+            const char *proxy; // type, user, password, host, port; empty when absent
+        } rows[] = {
+            {"socks5h://127.0.0.1:7890", "socks, names||127.0.0.1|7890"},
+            {"socks5://me:p%40ss@proxy.lan:1081/", "socks|me:p@ss|proxy.lan|1081"},
+            {"socks://[::1]", "socks, names||::1|1080"},
+            {"http://proxy.lan", "http, names||proxy.lan|3128"},
+            {"proxy.lan:8080", "http, names||proxy.lan|8080"},
+            {"  http://u@h:1  ", "http, names|u|h|1"},
+            {"https://proxy.lan:443", ""},
+            {"socks4://proxy.lan:1080", ""},
+            {"http://", ""},
+            {"http://h:99999", ""},
+            {"://", ""},
+        };
+        forEachRow(rows, [](const auto &row) {
+            QString described;
+            if (const auto found = parseProxy(QString::fromLatin1(row.name), true)) {
+                described = found->type() == QNetworkProxy::Socks5Proxy ? u"socks"_s : u"http"_s;
+                if (found->capabilities().testFlag(QNetworkProxy::HostNameLookupCapability))
+                    described += u", names"_s; // are looked up by the proxy
+                const QString password = found->password().isEmpty() ? QString() : u':' + found->password();
+                described +=
+                    u"|%1%2|%3|%4"_s.arg(found->user(), password, found->hostName()).arg(found->port());
+            }
+            QCOMPARE(described, QString::fromLatin1(row.proxy));
+        });
     }
-    QCOMPARE(described, proxy);
-    if (found && found->type() == QNetworkProxy::Socks5Proxy)
-        QCOMPARE(found->capabilities().testFlag(QNetworkProxy::HostNameLookupCapability), remoteNames);
-}
 
-void ProxyChoiceTest::exemptsHosts_data()
-{
-    QTest::addColumn<QString>("noProxy");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<bool>("exempt");
-    const auto row = [](const char *name, const char *noProxy, const char *host, bool exempt) {
-        QTest::newRow(name) << QString::fromLatin1(noProxy) << QString::fromLatin1(host) << exempt;
-    };
-    row("nothing exempts nothing", "", "a.example.com", false);
-    row("a star exempts all", "x, *", "a.example.com", true);
-    row("a domain exempts itself", "Example.com", "example.COM", true);
-    row("and what is below it", "example.com", "a.example.com", true);
-    row("a leading dot means the same", ".example.com", "a.example.com", true);
-    row("a leading star too", "*.example.com", "a.example.com", true);
-    row("the end of a name is no domain", "example.com", "badexample.com", false);
-    row("ports are ignored", "example.com:8443", "example.com", true);
-    row("blanks separate too", "x y example.com", "example.com", true);
-    row("an address", "10.0.0.1", "10.0.0.1", true);
-    row("an address is no suffix", "0.0.1", "10.0.0.1", false);
-    row("a network", "10.0.0.0/8", "10.2.3.4", true);
-    row("another network", "10.0.0.0/8", "11.2.3.4", false);
-    row("a broken network", "10.0.0.0/99,x", "10.2.3.4", false);
-}
+    void exemptsHosts()
+    {
+        const struct
+        {
+            const char *name;
+            QString noProxy, host;
+            bool exempt;
+        } rows[] = {
+            {"nothing exempts nothing", {}, u"a.example.com"_s, false},
+            {"a star exempts all", u"x, *"_s, u"a.example.com"_s, true},
+            {"a domain exempts itself", u"Example.com"_s, u"example.COM"_s, true},
+            {"and what is below it", u"example.com"_s, u"a.example.com"_s, true},
+            {"a leading dot means the same", u".example.com"_s, u"a.example.com"_s, true},
+            {"a leading star too", u"*.example.com"_s, u"a.example.com"_s, true},
+            {"the end of a name is no domain", u"example.com"_s, u"badexample.com"_s, false},
+            {"ports are ignored", u"example.com:8443"_s, u"example.com"_s, true},
+            {"blanks separate too", u"x y example.com"_s, u"example.com"_s, true},
+            {"an address", u"10.0.0.1"_s, u"10.0.0.1"_s, true},
+            {"an address is no suffix", u"0.0.1"_s, u"10.0.0.1"_s, false},
+            {"a network", u"10.0.0.0/8"_s, u"10.2.3.4"_s, true},
+            {"another network", u"10.0.0.0/8"_s, u"11.2.3.4"_s, false},
+            {"a broken network", u"10.0.0.0/99,x"_s, u"10.2.3.4"_s, false},
+        };
+        forEachRow(rows, [](const auto &row) { QCOMPARE(isExempt(row.noProxy, row.host), row.exempt); });
+    }
 
-void ProxyChoiceTest::exemptsHosts()
-{
-    QFETCH(QString, noProxy);
-    QFETCH(QString, host);
-    QFETCH(bool, exempt);
-    QCOMPARE(isExempt(noProxy, host), exempt);
-}
-
-void ProxyChoiceTest::theEnvironmentServesWhereTheSystemNamesNone()
-{
-    for (const char *name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "no_proxy", "NO_PROXY"})
-        qunsetenv(name);
-    qputenv("ALL_PROXY", "socks5h://upper:1");
-    const auto host = [](ProxyChoice &choice, const char *url) {
-        return choice.queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url)))).first().hostName();
-    };
-    ProxyChoice choice;
-    QCOMPARE(host(choice, "https://a.example.com/x"), QStringLiteral("upper"));
-    for (const char *loopback :
-         {"http://localhost:1/", "http://x.localhost/", "http://127.1.2.3/", "http://[::1]/"})
-        QCOMPARE(host(choice, loopback), QString());
-    qputenv("all_proxy", "http://lower:2");
-    qputenv("NO_PROXY", "b.example.com");
-    QCOMPARE(host(choice, "https://a.example.com/y"), QStringLiteral("upper")); // kept for a while
-    ProxyChoice later;
-    QCOMPARE(host(later, "https://a.example.com/"), QStringLiteral("lower"));
-    QCOMPARE(host(later, "https://b.example.com/"), QString());
-    for (const char *name : {"all_proxy", "ALL_PROXY", "NO_PROXY"})
-        qunsetenv(name);
-}
+    void theEnvironmentServesWhereTheSystemNamesNone()
+    {
+        for (const char *name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("ALL_PROXY", "socks5h://upper:1");
+        const auto host = [](ProxyChoice &choice, const char *url) {
+            return choice.queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url)))).first().hostName();
+        };
+        ProxyChoice choice;
+        QCOMPARE(host(choice, "https://a.example.com/x"), u"upper"_s);
+        for (const char *loopback :
+             {"http://localhost:1/", "http://x.localhost/", "http://127.1.2.3/", "http://[::1]/"})
+            QCOMPARE(host(choice, loopback), QString());
+        qputenv("all_proxy", "http://lower:2");
+        qputenv("NO_PROXY", "b.example.com");
+        QCOMPARE(host(choice, "https://a.example.com/y"), u"upper"_s); // kept for a while
+        ProxyChoice later;
+        QCOMPARE(host(later, "https://a.example.com/"), u"lower"_s);
+        QCOMPARE(host(later, "https://b.example.com/"), QString());
+        for (const char *name : {"all_proxy", "ALL_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+    }
+};
 
 KESTRUNE_TEST(ProxyChoiceTest)
 #include "tst_proxychoice.moc"
