@@ -46,6 +46,39 @@ private Q_SLOTS:
         });
     }
 
+    void readsWhatAUserAsksFor()
+    {
+        const struct
+        {
+            const char *name;
+            QNetworkProxy proxy; // a caching one where the text is refused
+        } rows[] = {
+            {" ", QNetworkProxy::DefaultProxy},
+            {"直连", QNetworkProxy::NoProxy},
+            {"10.0.0.1:7890", {QNetworkProxy::HttpProxy, u"10.0.0.1"_s, 7890}},
+            {"HTTP://proxy.lan:80", {QNetworkProxy::HttpProxy, u"proxy.lan"_s, 80}},
+            {"socks5://[::1]:1080", {QNetworkProxy::Socks5Proxy, u"::1"_s, 1080}},
+            {"proxy.lan", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:0", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:65536", QNetworkProxy::HttpCachingProxy},
+            {"::1:1080", QNetworkProxy::HttpCachingProxy},
+            {"[proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"https://proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"socks5://me:pass@proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:80/x", QNetworkProxy::HttpCachingProxy},
+        };
+        forEachRow(rows, [](const auto &row) {
+            const auto read =
+                parseProxy(QString::fromUtf8(row.name)).value_or(QNetworkProxy::HttpCachingProxy);
+            QVERIFY(read == row.proxy);
+            ProxyChoice choice;
+            choice.setChosen(read);
+            QVERIFY(choice.proxyFor(QUrl(u"http://127.0.0.1/"_s)) == QNetworkProxy::NoProxy);
+            QVERIFY(read.type() == QNetworkProxy::DefaultProxy ||
+                    choice.proxyFor(QUrl(u"https://example.com/"_s)) == read);
+        });
+    }
+
     void exemptsHosts()
     {
         const struct
