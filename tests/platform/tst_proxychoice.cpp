@@ -34,7 +34,7 @@ private Q_SLOTS:
         };
         forEachRow(rows, [](const auto &row) {
             QString described;
-            if (const auto found = parseProxy(QString::fromLatin1(row.name), true)) {
+            if (const auto found = proxyAt(QString::fromLatin1(row.name))) {
                 described = found->type() == QNetworkProxy::Socks5Proxy ? u"socks"_s : u"http"_s;
                 if (found->capabilities().testFlag(QNetworkProxy::HostNameLookupCapability))
                     described += u", names"_s; // are looked up by the proxy
@@ -43,6 +43,39 @@ private Q_SLOTS:
                     u"|%1%2|%3|%4"_s.arg(found->user(), password, found->hostName()).arg(found->port());
             }
             QCOMPARE(described, QString::fromLatin1(row.proxy));
+        });
+    }
+
+    void readsWhatAUserAsksFor()
+    {
+        const struct
+        {
+            const char *name;
+            QNetworkProxy proxy; // a caching one where the text is refused
+        } rows[] = {
+            {" ", QNetworkProxy::DefaultProxy},
+            {"直连", QNetworkProxy::NoProxy},
+            {"10.0.0.1:7890", {QNetworkProxy::HttpProxy, u"10.0.0.1"_s, 7890}},
+            {"HTTP://proxy.lan:80", {QNetworkProxy::HttpProxy, u"proxy.lan"_s, 80}},
+            {"socks5://[::1]:1080", {QNetworkProxy::Socks5Proxy, u"::1"_s, 1080}},
+            {"proxy.lan", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:0", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:65536", QNetworkProxy::HttpCachingProxy},
+            {"::1:1080", QNetworkProxy::HttpCachingProxy},
+            {"[proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"https://proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"socks5://me:pass@proxy.lan:80", QNetworkProxy::HttpCachingProxy},
+            {"proxy.lan:80/x", QNetworkProxy::HttpCachingProxy},
+        };
+        forEachRow(rows, [](const auto &row) {
+            const auto read =
+                parseProxy(QString::fromUtf8(row.name)).value_or(QNetworkProxy::HttpCachingProxy);
+            QVERIFY(read == row.proxy);
+            ProxyChoice choice;
+            choice.setChosen(read);
+            QVERIFY(choice.proxyFor(QUrl(u"http://127.0.0.1/"_s)) == QNetworkProxy::NoProxy);
+            QVERIFY(read.type() == QNetworkProxy::DefaultProxy ||
+                    choice.proxyFor(QUrl(u"https://example.com/"_s)) == read);
         });
     }
 
@@ -79,7 +112,7 @@ private Q_SLOTS:
             qunsetenv(name);
         qputenv("ALL_PROXY", "socks5h://upper:1");
         const auto host = [](ProxyChoice &choice, const char *url) {
-            return choice.queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url)))).first().hostName();
+            return choice.proxyFor(QUrl(QString::fromLatin1(url))).hostName();
         };
         ProxyChoice choice;
         QCOMPARE(host(choice, "https://a.example.com/x"), u"upper"_s);
